@@ -49,8 +49,8 @@ private slots:
     }
 
     void connectOptionsAddUpAndAreQuoted() {
-        const PostgresAddress a =
-            parsePostgresUri("postgresql://h/d?connect_timeout=2&options=-c%20x=1&application_name=o'k");
+        const PostgresAddress a = parsePostgresUri(
+            "postgresql://h/d?connect_timeout=2&options=-c%20x=1&application_name=o'k");
         QCOMPARE(a.connectOptions({{"connect_timeout", "5"}, {"options", "-c y=2"}}),
                  QString("connect_timeout='2';options='-c y=2 -c x=1';application_name='o\\'k'"));
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "uri-test");
@@ -66,8 +66,10 @@ private slots:
         QTest::newRow("no database after the slash") << "postgresql://maria:segredo@dbhost/";
         QTest::newRow("port of letters") << "postgresql://maria:segredo@dbhost:porta/d";
         QTest::newRow("port too big") << "postgresql://dbhost/d?port=70000&password=segredo";
-        QTest::newRow("unknown keyword form") << "postgresql://dbhost/d?Ssl-Mode=x&password=segredo";
-        QTest::newRow("separator in a value") << "postgresql://dbhost/d?options=a;b&password=segredo";
+        QTest::newRow("unknown keyword form")
+            << "postgresql://dbhost/d?Ssl-Mode=x&password=segredo";
+        QTest::newRow("separator in a value")
+            << "postgresql://dbhost/d?options=a;b&password=segredo";
         QTest::newRow("fragment") << "postgresql://maria:segredo@dbhost/d#x";
         QTest::newRow("other scheme") << "mysql://maria:segredo@dbhost/d";
     }
