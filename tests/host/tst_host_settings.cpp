@@ -183,6 +183,15 @@ void TstHostSettings::aPasswordIsKeptOnlyInAFileNoOneElseReads() {
     QCOMPARE(s.login, QStringLiteral("robo"));
     // Quoted, as written: commas and spaces included.
     QCOMPARE(s.password, QStringLiteral(" senha, com espaço"));
+
+    // So is the password of a server database written into its address.
+    const QString database = writeFile(dir, "[BancoDados]\nDriver=QPSQL\n"
+                                            "Nome=postgresql://clerk:segredo@dbhost/apurfat\n");
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    QVERIFY(errorOf([&] { readHostSettings(database, true); }).contains("chmod 600"));
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(readHostSettings(database, true).databaseName,
+             QStringLiteral("postgresql://clerk:segredo@dbhost/apurfat"));
 }
 
 void TstHostSettings::badValuesAreRefusedByName_data() {
